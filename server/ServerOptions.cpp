@@ -1,0 +1,135 @@
+#include "server/ServerOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace server {
+
+namespace {
+
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption listen{
+        u"listen"_s, u"Address and port to serve on (default 127.0.0.1:1021)."_s, u"HOST:PORT"_s};
+    QCommandLineOption db{
+        u"db"_s,
+        u"sqlite:PATH (default: a file in the user's data folder, created with demo data on "
+        "first start) or postgresql://USER:PASSWORD@HOST:PORT/NAME[?host=SOCKETDIR]."_s,
+        u"URL"_s};
+    QCommandLineOption init{u"init"_s,
+                            u"Create the statement tables and the demo data, then serve."_s};
+    QCommandLineOption idle{u"idle-timeout"_s,
+                            u"Close a connection after this many quiet seconds (default 60)."_s,
+                            u"SECONDS"_s};
+    QCommandLineOption maxConnections{
+        u"max-connections"_s, u"Refuse connections beyond this many open ones (default 256)."_s,
+        u"N"_s};
+    QCommandLineOption maxFailures{
+        u"max-failures"_s,
+        u"Failed security-number matches an address may make within the window "
+        "before its requests go unanswered (default 10)."_s,
+        u"N"_s};
+    QCommandLineOption failureWindow{
+        u"failure-window"_s, u"The window of --max-failures (default 600)."_s, u"SECONDS"_s};
+    QCommandLineOption anyStatement{
+        u"any-statement"_s,
+        u"Answer statement-line requests for any statement, not only for those a "
+        "trading-date answer listed to the same address in the last 30 minutes."_s};
+    QCommandLineOption help{{u"h"_s, u"help"_s}, u"Show this help."_s};
+
+    Parser()
+    {
+        parser.setApplicationDescription(
+            u"The reference statement server of mirola: answers the viewer's four "
+            "requests from a SQLite or PostgreSQL database."_s);
+        parser.addOptions({listen, db, init, idle, maxConnections, maxFailures, failureWindow,
+                           anyStatement, help});
+    }
+};
+
+bool positive(const QString& text, int& value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v <= 0)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseListen(const QString& text, QHostAddress& address, quint16& port)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon < 0)
+        return false;
+    QString host = text.left(colon);
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535)
+        return false;
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (host.isEmpty() || host == u"*"_s)
+        address = QHostAddress(QHostAddress::Any);
+    else if (host == u"localhost"_s)
+        address = QHostAddress(QHostAddress::LocalHost);
+    else if (!address.setAddress(host))
+        return false;
+    port = quint16(p);
+    return true;
+}
+
+} // namespace
+
+QString ServerOptions::helpText()
+{
+    Parser p;
+    return u"Usage: mirola-server [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...] [--init]\n"_s +
+           p.parser.helpText().section(u'\n', 1);
+}
+
+QString ServerOptions::parse(const QStringList& arguments)
+{
+    Parser p;
+    if (!p.parser.parse(arguments))
+        return p.parser.errorText();
+    if (!p.parser.positionalArguments().isEmpty())
+        return u"unexpected argument: "_s + p.parser.positionalArguments().first();
+    help = p.parser.isSet(p.help);
+    if (p.parser.isSet(p.listen) && !parseListen(p.parser.value(p.listen), address, port))
+        return u"--listen wants HOST:PORT, for example 127.0.0.1:1021"_s;
+    database = p.parser.value(p.db);
+    if (database.isEmpty()) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            u"/mirola-server"_s;
+        QDir().mkpath(dir);
+        database = u"sqlite:"_s + dir + u"/statements.sqlite"_s;
+    }
+    init = p.parser.isSet(p.init);
+    guard.requireGrants = !p.parser.isSet(p.anyStatement);
+    int seconds = 0;
+    if (p.parser.isSet(p.idle)) {
+        // A day at most: the timer counts milliseconds in an int.
+        if (!positive(p.parser.value(p.idle), seconds) || seconds > 24 * 3600)
+            return u"--idle-timeout wants a number of seconds, at most 86400"_s;
+        server.idleTimeoutMs = seconds * 1000;
+    }
+    if (p.parser.isSet(p.maxConnections) &&
+        !positive(p.parser.value(p.maxConnections), server.maxConnections))
+        return u"--max-connections wants a positive number"_s;
+    if (p.parser.isSet(p.maxFailures) &&
+        !positive(p.parser.value(p.maxFailures), guard.maxFailures))
+        return u"--max-failures wants a positive number"_s;
+    if (p.parser.isSet(p.failureWindow)) {
+        if (!positive(p.parser.value(p.failureWindow), seconds))
+            return u"--failure-window wants a number of seconds"_s;
+        guard.failureWindowMs = int64_t(seconds) * 1000;
+    }
+    return {};
+}
+
+} // namespace server

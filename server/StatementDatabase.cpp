@@ -1,0 +1,245 @@
+#include "server/StatementDatabase.h"
+
+#include "server/DemoData.h"
+#include "server/Schema.h"
+#include "text/Cp949.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+#include <atomic>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace server {
+
+namespace {
+
+using text::fromCp949;
+
+// The current row's columns, each followed by "|", encoded once for the whole row.
+std::string answerRow(const QSqlQuery& query, int columns)
+{
+    QString row;
+    for (int i = 0; i < columns; ++i) {
+        row += query.value(i).toString();
+        row += u'|';
+    }
+    return text::toCp949(row);
+}
+
+} // namespace
+
+DatabaseLocation parseDatabaseUrl(const QString& url, QString& error)
+{
+    error.clear();
+    DatabaseLocation location;
+    if (url.startsWith(u"sqlite:"_s)) {
+        location.driver = u"QSQLITE"_s;
+        location.name = url.mid(7);
+        if (location.name.isEmpty())
+            error = u"sqlite: needs a file path"_s;
+        return location;
+    }
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || (u.scheme() != u"postgresql"_s && u.scheme() != u"postgres"_s)) {
+        error =
+            u"unknown database URL (sqlite:PATH or postgresql://user:password@host:port/name): "_s +
+            url;
+        return location;
+    }
+    location.driver = u"QPSQL"_s;
+    location.name = u.path().mid(1);
+    location.host = QUrlQuery(u).queryItemValue(u"host"_s, QUrl::FullyDecoded);
+    if (location.host.isEmpty())
+        location.host = u.host();
+    location.port = u.port(-1);
+    location.user = u.userName(QUrl::FullyDecoded);
+    location.password = u.password(QUrl::FullyDecoded);
+    if (location.name.isEmpty())
+        error = u"the PostgreSQL URL names no database: "_s + url;
+    return location;
+}
+
+StatementDatabase::StatementDatabase(const QString& connectionName)
+    : m_connectionName(connectionName)
+{
+}
+
+StatementDatabase::~StatementDatabase()
+{
+    // Queries and the connection handle go before the connection itself is removed.
+    for (QSqlQuery* q :
+         {&m_companies, &m_particulars, &m_tradingDates, &m_statementLines, &m_password})
+        *q = QSqlQuery();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+std::unique_ptr<StatementDatabase> StatementDatabase::open(const DatabaseLocation& location,
+                                                           bool init, QString& error)
+{
+    static std::atomic<int> connections{0};
+    std::unique_ptr<StatementDatabase> db(
+        new StatementDatabase(u"mirola-server-%1"_s.arg(connections.fetch_add(1))));
+    db->m_db = QSqlDatabase::addDatabase(location.driver, db->m_connectionName);
+    if (!db->m_db.isValid()) {
+        error = u"no Qt SQL driver "_s + location.driver;
+        return nullptr;
+    }
+    db->m_db.setDatabaseName(location.name);
+    if (!location.host.isEmpty())
+        db->m_db.setHostName(location.host);
+    if (location.port >= 0)
+        db->m_db.setPort(location.port);
+    if (!location.user.isEmpty())
+        db->m_db.setUserName(location.user);
+    if (!location.password.isEmpty())
+        db->m_db.setPassword(location.password);
+    if (!db->m_db.open()) {
+        error = db->m_db.lastError().text();
+        return nullptr;
+    }
+
+    const bool hasTables = hasStatementTables(db->m_db);
+    if (init && hasTables) {
+        error = u"the database already holds the statement tables; --init only fills a new one"_s;
+        return nullptr;
+    }
+    if (!hasTables) {
+        // A SQLite file gets its tables on first start; a shared server is filled on purpose.
+        if (!init && location.driver != u"QSQLITE"_s) {
+            error = u"the database has no statement tables; run once with --init"_s;
+            return nullptr;
+        }
+        if (!createStatementTables(db->m_db, demoData(QDate::currentDate()), error))
+            return nullptr;
+    }
+    if (!db->prepare(error))
+        return nullptr;
+    return db;
+}
+
+bool StatementDatabase::prepare(QString& error)
+{
+    struct Statement
+    {
+        QSqlQuery* query;
+        QString text;
+    };
+    const Statement statements[] = {
+        {&m_companies, u"SELECT custcode, custname, telno FROM custs"
+                       " WHERE substr(custcode, 1, 1) = '5' AND controls = 0 ORDER BY custcode"_s},
+        {&m_particulars,
+         u"SELECT c.regitration, c.custname, c.chief, p.postname, c.address, c.jobkind,"
+         " c.jobitem FROM custs c LEFT OUTER JOIN posts p ON p.postkey = c.postkey"
+         " WHERE c.custcode = ? AND c.userpass = ?"_s},
+        // The security number stays on the server: its column goes out empty.
+        {&m_tradingDates,
+         u"SELECT m.subuldate, m.subulseq, m.icustcode, '', m.iocode"
+         " FROM subulm m JOIN custs c ON c.custcode = m.icustcode"
+         " WHERE m.subuldate >= ? AND m.subuldate <= ? AND m.icustcode = ? AND c.userpass = ?"
+         " AND m.iocode NOT IN ('CJ1', 'EJ2', 'MM1', 'MM2')"
+         " ORDER BY m.subuldate, m.subulseq"_s},
+        {&m_statementLines,
+         u"SELECT d.subuldate, d.subulseq, d.subulser, i.itemname, d.remark, d.qty, i.unit,"
+         " d.price, d.amount, d.tax FROM subuld d"
+         " LEFT OUTER JOIN items i ON i.itemcode = d.itemcode"
+         " WHERE d.subuldate = ? AND d.subulseq = ?"
+         " ORDER BY d.subuldate, d.subulseq, d.subulser"_s},
+        {&m_password, u"SELECT 1 FROM custs WHERE custcode = ? AND userpass = ?"_s},
+    };
+    for (const Statement& s : statements) {
+        *s.query = QSqlQuery(m_db);
+        s.query->setForwardOnly(true);
+        if (!s.query->prepare(s.text)) {
+            error = s.query->lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StatementDatabase::run(QSqlQuery& query, const char* what)
+{
+    if (query.exec())
+        return true;
+    std::fprintf(stderr, "mirola-server: %s failed: %s\n", what,
+                 query.lastError().text().toLocal8Bit().constData());
+    return false;
+}
+
+std::vector<std::string> StatementDatabase::companies()
+{
+    std::vector<std::string> rows;
+    if (!run(m_companies, "company list"))
+        return rows;
+    while (m_companies.next())
+        rows.push_back(answerRow(m_companies, 3));
+    m_companies.finish();
+    return rows;
+}
+
+std::vector<std::string> StatementDatabase::particulars(const std::string& code,
+                                                        const std::string& password)
+{
+    std::vector<std::string> rows;
+    m_particulars.bindValue(0, fromCp949(code));
+    m_particulars.bindValue(1, fromCp949(password));
+    if (!run(m_particulars, "particulars"))
+        return rows;
+    while (m_particulars.next())
+        rows.push_back(answerRow(m_particulars, 7));
+    m_particulars.finish();
+    return rows;
+}
+
+std::vector<StatementDatabase::TradingDate>
+StatementDatabase::tradingDates(const std::string& from, const std::string& to,
+                                const std::string& code, const std::string& password)
+{
+    std::vector<TradingDate> rows;
+    m_tradingDates.bindValue(0, fromCp949(from));
+    m_tradingDates.bindValue(1, fromCp949(to));
+    m_tradingDates.bindValue(2, fromCp949(code));
+    m_tradingDates.bindValue(3, fromCp949(password));
+    if (!run(m_tradingDates, "trading dates"))
+        return rows;
+    while (m_tradingDates.next()) {
+        rows.push_back({answerRow(m_tradingDates, 5),
+                        text::toCp949(m_tradingDates.value(0).toString()),
+                        m_tradingDates.value(1).toLongLong()});
+    }
+    m_tradingDates.finish();
+    return rows;
+}
+
+std::vector<std::string> StatementDatabase::statementLines(const std::string& date, int64_t seq)
+{
+    std::vector<std::string> rows;
+    m_statementLines.bindValue(0, fromCp949(date));
+    m_statementLines.bindValue(1, qlonglong(seq));
+    if (!run(m_statementLines, "statement lines"))
+        return rows;
+    while (m_statementLines.next())
+        rows.push_back(answerRow(m_statementLines, 10));
+    m_statementLines.finish();
+    return rows;
+}
+
+bool StatementDatabase::passwordMatches(const std::string& code, const std::string& password)
+{
+    m_password.bindValue(0, fromCp949(code));
+    m_password.bindValue(1, fromCp949(password));
+    if (!run(m_password, "security number check"))
+        return false;
+    const bool found = m_password.next();
+    m_password.finish();
+    return found;
+}
+
+} // namespace server

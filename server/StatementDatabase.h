@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// Where the statements live: "sqlite:PATH" or "postgresql://user:password@host:port/name"
+// (a "host" query item may name a socket directory).
+struct DatabaseLocation
+{
+    QString driver; // QSQLITE or QPSQL
+    QString name;   // file path or database name
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+};
+
+// Empty `error` on success.
+DatabaseLocation parseDatabaseUrl(const QString& url, QString& error);
+
+// The four queries of the statement server, on the server's own schema, with bound values.
+// Rows come back as answer rows: cp949 columns each followed by "|".
+class StatementDatabase
+{
+public:
+    // Creates the schema and the demo data when `init` is set, and for a SQLite file that has
+    // no statement tables yet. Returns null with `error` set when that fails.
+    static std::unique_ptr<StatementDatabase> open(const DatabaseLocation& location, bool init,
+                                                   QString& error);
+    ~StatementDatabase();
+
+    StatementDatabase(const StatementDatabase&) = delete;
+    StatementDatabase& operator=(const StatementDatabase&) = delete;
+
+    struct TradingDate
+    {
+        std::string row;
+        std::string date;
+        int64_t seq = 0;
+    };
+
+    std::vector<std::string> companies();
+    std::vector<std::string> particulars(const std::string& code, const std::string& password);
+    // The security number column goes out empty.
+    std::vector<TradingDate> tradingDates(const std::string& from, const std::string& to,
+                                          const std::string& code, const std::string& password);
+    std::vector<std::string> statementLines(const std::string& date, int64_t seq);
+    bool passwordMatches(const std::string& code, const std::string& password);
+
+private:
+    explicit StatementDatabase(const QString& connectionName);
+    bool prepare(QString& error);
+    // Runs a prepared query; false (and a line on stderr) when the database fails.
+    bool run(QSqlQuery& query, const char* what);
+
+    QString m_connectionName;
+    QSqlDatabase m_db;
+    QSqlQuery m_companies;
+    QSqlQuery m_particulars;
+    QSqlQuery m_tradingDates;
+    QSqlQuery m_statementLines;
+    QSqlQuery m_password;
+};
+
+} // namespace server
