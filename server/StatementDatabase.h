@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace server {
+
+class DatabaseHealth;
 
 // Where the statements live: "sqlite:PATH" or "postgresql://user:password@host:port/name"
 // (a "host" query item may name a socket directory).
@@ -31,6 +34,10 @@ DatabaseLocation parseDatabaseUrl(const QString& url, QString& error);
 // The four queries of the statement server, on the server's own schema, with bound values.
 // Rows come back as answer rows: cp949 columns each followed by "|"; nothing when the database
 // fails, which is logged as a database error.
+//
+// A PostgreSQL connection that is lost is opened again, and its statements prepared again: at
+// once when a query finds it gone, and then with a growing pause between attempts. While it is
+// lost every lookup fails at once, unlogged; the outage is told to `health` and logged once.
 class StatementDatabase
 {
 public:
@@ -42,6 +49,15 @@ public:
 
     StatementDatabase(const StatementDatabase&) = delete;
     StatementDatabase& operator=(const StatementDatabase&) = delete;
+
+    // Where the lines about database errors and outages go; standard error until set.
+    using Log = std::function<void(const std::string& line)>;
+    void setLog(Log log) { m_log = std::move(log); }
+    void setHealth(DatabaseHealth* health) { m_health = health; }
+    // While the connection is lost, tries to open it again once the pause since the last attempt
+    // is over; true when it is open.
+    bool reconnectIfDue();
+    bool connectionLost() const { return m_lost; }
 
     struct TradingDate
     {
@@ -106,21 +122,34 @@ public:
     // every connection then prepares its queries. Times are the database's clock.
     bool createSharedGuardTables(QString& error);
     bool prepareSharedGuard(QString& error);
-    // Failed matches of `peer` within the window.
-    std::optional<int> sharedFailures(const std::string& peer, int64_t windowMs);
     void recordSharedFailure(const std::string& peer, int64_t windowMs);
-    void grantShared(const std::string& peer,
-                     const std::vector<std::pair<std::string, int64_t>>& listed,
-                     int64_t lifetimeMs);
-    bool sharedGrant(const std::string& peer, const std::string& date, int64_t seq);
     std::optional<int> sharedLockedAddresses(int maxFailures, int64_t windowMs);
 
 private:
-    explicit StatementDatabase(const QString& connectionName);
+    explicit StatementDatabase(const DatabaseLocation& location) : m_location(location) {}
+    static std::unique_ptr<StatementDatabase> openUnnamed(const DatabaseLocation& location,
+                                                          bool init, QString& error);
+    // Opens a connection under a new name; the statements are prepared apart.
+    bool connect(QString& error);
+    // Forgets the connection. The driver goes first, so that the statements prepared on it are
+    // not freed over a connection that may be dead.
+    void disconnect();
+    // Opens the connection again and prepares every statement on it.
+    bool reconnect(QString& error);
     bool prepare(QString& error);
+    // After a failed query: true when the connection itself is gone, which then counts as lost
+    // unless it could be opened again at once.
+    bool connectionGone();
+    void markLost(const QString& error);
+    void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Runs a prepared query with `values` bound in order; false (and a line on stderr) when
     // the database fails.
     bool run(QSqlQuery& query, const char* what, std::initializer_list<QVariant> values);
+    // The same for a statement whose values are named in its text, bound by those names.
+    using Value = std::pair<const char*, QVariant>;
+    bool run(QSqlQuery& query, const std::vector<QString>& names, const char* what,
+             std::initializer_list<Value> values);
+    bool runBound(QSqlQuery& query, const char* what, const std::vector<QVariant>& values);
     // The rows of a query that ran, as answer rows.
     static std::vector<std::string> answerRows(QSqlQuery& query);
     // The rows of a guarded lookup: the first column tells whether the guard let it through,
@@ -130,22 +159,32 @@ private:
     void cleanUpNow(int& writes, QSqlQuery& cleanup, const char* what,
                     std::initializer_list<QVariant> values);
 
+    DatabaseLocation m_location;
     QString m_connectionName;
     QSqlDatabase m_db;
+    Log m_log;
+    DatabaseHealth* m_health = nullptr;
+    // The guard's statements were prepared on this connection, and are again on a new one.
+    bool m_guardPrepared = false;
+    bool m_lost = false;
+    int64_t m_retryAtMs = 0;
+    int64_t m_retryPauseMs = 0;
     QSqlQuery m_companies;
     QSqlQuery m_particulars;
     QSqlQuery m_tradingDates;
     QSqlQuery m_statementLines;
-    QSqlQuery m_failures;
     QSqlQuery m_recordFailure;
     QSqlQuery m_forgetFailures;
-    QSqlQuery m_grant;
-    QSqlQuery m_granted;
     QSqlQuery m_forgetGrants;
     QSqlQuery m_lockedAddresses;
     QSqlQuery m_guardedParticulars;
     QSqlQuery m_guardedTradingDates;
     QSqlQuery m_grantedLines;
+    // The value names of the statements that name them, in the order of their places.
+    std::vector<QString> m_tradingDatesNames;
+    std::vector<QString> m_guardedParticularsNames;
+    std::vector<QString> m_guardedTradingDatesNames;
+    std::vector<QString> m_grantedLinesNames;
     QSqlQuery m_beginTurn;
     QSqlQuery m_endTurn;
     bool m_turnsShareReads = false;
